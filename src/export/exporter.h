@@ -82,6 +82,9 @@ struct ExportResult
     int tracks = 0;                                 // runs of one track name among them
     QString writeProtected; // the error is this write-protected file of another user
     QStringList recovered;  // what killed or stopped saves left in the folder, put back
+    // The most bytes of a file the save held at once before they went to
+    // disk (a writer hands its file on in pieces of about heldBytes).
+    qsizetype mostHeld = 0;
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -30,6 +30,7 @@ bool SaveContext::mayFlush(double done)
     if ((m_cancel && m_cancel->load(std::memory_order_relaxed)) || stopRequested())
         m_cancelled = true;
     if (m_cancelled) return false;
+    noteHeld();
     if (m_streaming && m_current->size() >= m_heldBytes) m_save.spill(m_currentPath);
     return true;
 }
@@ -41,6 +42,7 @@ void SaveContext::writeInt(long long value)
 
 void SaveContext::writeTo(const QString &path)
 {
+    noteHeld();
     m_currentPath = path;
     m_current = &m_save.file(path);
 }
@@ -48,6 +50,8 @@ void SaveContext::writeTo(const QString &path)
 QString SaveContext::commitFiles(ExportResult &result, bool inMemory)
 {
     result.notes = m_notes;
+    noteHeld();
+    result.mostHeld = m_mostHeld;
     if (inMemory) {
         result.contents = m_save.contents();
         return QString();

@@ -11,6 +11,8 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace corvane {
 
 class SaveContext : public WriteContext
@@ -41,8 +43,11 @@ protected:
     QStringList m_notes;
 
 private:
+    void noteHeld() { m_mostHeld = std::max(m_mostHeld, m_current->size()); }
+
     QStringEncoder m_encoder;
     QByteArray *m_current = nullptr;
+    qsizetype m_mostHeld = 0;
     bool m_streaming;
     qsizetype m_heldBytes;
     const std::atomic<bool> *m_cancel;

@@ -315,8 +315,13 @@ private slots:
             QDir().mkpath(folder.path());
             const ExportResult onDisk = exportTable(t, p);
             QVERIFY2(onDisk.ok(), qPrintable(onDisk.error));
-            for (const auto &[path, bytes] : inMemory.contents)
-                QVERIFY2(fileContents(path) == bytes, format.id);
+            qsizetype bytes = 0;
+            for (const auto &[path, contents] : inMemory.contents) {
+                QVERIFY2(fileContents(path) == contents, format.id);
+                bytes += contents.size();
+            }
+            // However short its tracks, a writer hands most of a file on before its end.
+            QVERIFY2(onDisk.mostHeld * 2 < bytes, format.id);
             folder.removeRecursively();
         }
 

@@ -45,7 +45,7 @@ void writeNulls(WriteContext &ctx)
             appendFixedExact(keys, row.x());
             keys += ", ";
             appendFixedExact(keys, row.y());
-            if ((i & 4095) == 4095 && !ctx.mayFlush((run.first + i) / total)) return;
+            if (!ctx.mayFlushAtRow(run.first + i, total)) return;
         }
         ctx.write(t + 1 < runs.size() ? "]},\n" : "]}\n");
     }

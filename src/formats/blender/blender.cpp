@@ -144,7 +144,7 @@ void writeScript(WriteContext &ctx)
             keys += ", ";
             appendFixedExact(keys, row.y());
             keys += "),";
-            if ((i & 4095) == 4095 && !ctx.mayFlush((run.first + i) / total)) return;
+            if (!ctx.mayFlushAtRow(run.first + i, total)) return;
         }
         ctx.write(")),\n");
     }

@@ -47,7 +47,7 @@ void writeScript(WriteContext &ctx)
             keys += ", 0, ";
             appendFixedExact(keys, plane.y(row.y()));
             keys += "]\n";
-            if ((i & 4095) == 4095 && !ctx.mayFlush((run.first + i) / total)) return;
+            if (!ctx.mayFlushAtRow(run.first + i, total)) return;
         }
         ctx.write("\t\t)\n");
     }

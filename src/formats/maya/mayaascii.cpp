@@ -67,7 +67,7 @@ void writeCurve(WriteContext &ctx, const TrackRun &run, const QString &node, int
         appendInt(out, row.frame);
         out += ' ';
         appendFixedExact(out, axis == 0 ? plane.x(row.x()) : plane.y(row.y()));
-        if ((i & 4095) == 4095 && !ctx.mayFlush((done + i) / total)) return;
+        if (!ctx.mayFlushAtRow(int(done) + i, total)) return;
     }
     ctx.write(";\n");
     done += run.count;

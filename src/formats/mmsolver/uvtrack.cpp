@@ -170,7 +170,7 @@ void writeUvTrack(WriteContext &ctx)
             keys += ",\"pos\":";
             keys.append(pos, length);
             keys += ",\"weight\":1.0}";
-            if ((i & 4095) == 4095 && !ctx.mayFlush((run.first + i) / total)) return;
+            if (!ctx.mayFlushAtRow(run.first + i, total)) return;
         }
         ctx.write("\n            ],\n            \"3d\": {\"x\": null, \"y\": null, \"z\": null, "
                   "\"x_lock\": null, \"y_lock\": null, \"z_lock\": null}\n        }");
