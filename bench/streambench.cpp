@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <cstdio>
@@ -26,6 +27,15 @@ bool writeGenerated(const QString &path, qint64 rows, int tracks)
     generateThreeDEv4(rows, tracks,
                       [&](QByteArray &piece) { ok = ok && file.write(piece) == piece.size(); });
     return ok;
+}
+
+// The output, and the files of a per-track save beside it.
+void removeSaved(const QString &output)
+{
+    const QFileInfo info(output);
+    for (const QString &name :
+         info.dir().entryList({info.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        QFile::remove(info.dir().filePath(name));
 }
 
 QString sizeName(qint64 rows)
@@ -62,12 +72,15 @@ void runStreamStages(const QString &folder, qint64 rows)
             std::fprintf(stderr, "corvane-bench: cannot write %s\n", qPrintable(source));
             return;
         }
-        for (const char *to : {"nuke-cameratracker", "3de4"}) {
+        // A file per track, too, of the tracks of 2,000 frames.
+        QList<const char *> targets{"nuke-cameratracker", "3de4"};
+        if (frames > 1) targets << "nuke-tracker";
+        for (const char *to : targets) {
             const QString name = QStringLiteral("stream-%1%2-%3")
                                      .arg(QLatin1String(kind), sizeName(rows), QLatin1String(to));
             const QString output = QDir(folder).filePath(QStringLiteral("stream-output"));
             stage(qPrintable(name), [&] { convertFile(source, to, output, {1920, 1080}); });
-            QFile::remove(output);
+            removeSaved(output);
         }
         QFile::remove(source);
     }

@@ -200,27 +200,16 @@ private:
     mutable bool m_hasLast = false;
 };
 
-// Writes a save's files into one transaction. Per-track files are named
-// once per track: the target's stem, "_", the track name made safe, and
-// the format's extension; names that would share a file (compared without
-// case, as some file systems do) get "_2", "_3", … so no two tracks share one.
+// Writes a save's files into one transaction.
 class Sink : public SaveContext
 {
 public:
     Sink(const TrackTable &table, const QList<int> &rows, const Format &format,
          const ExportParams &params)
         : SaveContext(params, format.perTrack() ? 0 : qsizetype(rows.size()) * 64 + 4096),
-          m_table(table), m_rows(rows), m_names(table, rows, format),
-          m_stem(pathStem(params.targetPath)), m_extension(QLatin1String(format.trackFileExtension))
+          m_table(table), m_rows(rows), m_names(table, rows, format)
     {
-        m_used.insert(QFileInfo(params.targetPath).absoluteFilePath().toCaseFolded());
-    }
-
-    void switchToTrackFile(const QString &trackName) override
-    {
-        auto it = m_trackPaths.constFind(trackName);
-        if (it == m_trackPaths.cend()) it = m_trackPaths.insert(trackName, uniquePath(trackName));
-        writeTo(it.value());
+        if (format.perTrack()) useTrackFiles(QLatin1String(format.trackFileExtension));
     }
 
     const TrackCensus &census() override
@@ -253,66 +242,18 @@ public:
         return m_row;
     }
 
-    QString commit(ExportResult &result, bool inMemory, bool perTrack)
+    QString commit(ExportResult &result, bool inMemory)
     {
-        result.trackFiles = m_trackFiles;
         result.renamed = m_names.renamed();
-        if (perTrack && !inMemory) {
-            QStringList files{m_targetPath};
-            for (const TrackFile &file : std::as_const(m_trackFiles))
-                files << file.path;
-            m_save.replaceSet(m_targetPath, files);
-        }
         return commitFiles(result, inMemory);
     }
 
 private:
-    QString uniquePath(const QString &trackName)
-    {
-        // File names hold 255 bytes; room is kept for a number and for the
-        // hidden files the save writes beside it (".name.corvane-part-XXXXXX").
-        constexpr qsizetype fileNameBytes = 224;
-        const QString part = safeFileNamePart(trackName);
-        const qsizetype fixedBytes =
-            (QFileInfo(m_stem).fileName() + QLatin1Char('_') + m_extension).toUtf8().size();
-        const QString cut = leadingBytes(part, fileNameBytes - fixedBytes);
-        const QString base = m_stem + QLatin1Char('_') + cut;
-        QString path = base + m_extension;
-        int n = 1;
-        while (m_used.contains(QFileInfo(path).absoluteFilePath().toCaseFolded()))
-            path = base + QLatin1Char('_') + QString::number(++n) + m_extension;
-        m_used.insert(QFileInfo(path).absoluteFilePath().toCaseFolded());
-        m_trackFiles.append({trackName, path, n > 1, cut.size() < part.size()});
-        return path;
-    }
-
-    // The longest start of text that takes at most bytes in UTF-8, cut
-    // between characters.
-    static QString leadingBytes(const QString &text, qsizetype bytes)
-    {
-        qsizetype used = 0, end = 0;
-        while (end < text.size()) {
-            const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size();
-            const char32_t c = pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1))
-                                    : text.at(end).unicode();
-            const qsizetype size = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-            if (used + size > bytes) break;
-            used += size;
-            end += pair ? 2 : 1;
-        }
-        return text.left(end);
-    }
-
     const TrackTable &m_table;
     const QList<int> &m_rows;
     WrittenNames m_names;
-    QString m_stem;
-    QString m_extension;
     ExportRow m_row; // the row at hand, under its track's written name
     qint64 m_lastNameId = -1;
-    QHash<QString, QString> m_trackPaths;
-    QSet<QString> m_used; // case-folded absolute paths of this save's files
-    QList<TrackFile> m_trackFiles;
     std::optional<TrackCensus> m_census;
 };
 
@@ -471,7 +412,7 @@ ExportResult exportTable(const TrackTable &table, const ExportParams &params)
         result.error = QString::fromLatin1(stopRequested() ? stoppedMessage : saveCancelledMessage);
         return result;
     }
-    result.error = sink.commit(result, params.inMemory, format->perTrack());
+    result.error = sink.commit(result, params.inMemory);
     if (params.progress) params.progress->store(1000);
     result.rows = int(rows.size()) - sink.rowsLeftOut;
     // The tracks as the census counts them, without making its texts.

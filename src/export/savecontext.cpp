@@ -47,9 +47,44 @@ void SaveContext::writeTo(const QString &path)
     m_current = &m_save.file(path);
 }
 
+void SaveContext::useTrackFiles(const QString &extension)
+{
+    m_trackFiles.emplace(m_targetPath, extension);
+}
+
+void SaveContext::switchToTrackFile(const QString &trackName)
+{
+    const QString &path = m_trackFiles->pathOf(trackName);
+    if (m_writeOutLeft && m_currentPath != m_targetPath && m_currentPath != path)
+        leave(m_currentPath);
+    writeTo(path);
+}
+
+// Left files are written out together once they hold a piece's worth.
+void SaveContext::leave(const QString &path)
+{
+    m_leftBytes += m_current->size();
+    m_left.append(path);
+    if (m_leftBytes < m_heldBytes) return;
+    m_mostHeld = std::max(m_mostHeld, m_leftBytes);
+    m_save.writeOut(m_left);
+    m_left.clear();
+    m_leftBytes = 0;
+}
+
 QString SaveContext::commitFiles(ExportResult &result, bool inMemory)
 {
     result.notes = m_notes;
+    if (m_trackFiles) {
+        result.trackFiles = m_trackFiles->files();
+        // The set of files replaces the set an earlier save of the target wrote.
+        if (!inMemory) {
+            QStringList files{m_targetPath};
+            for (const TrackFile &file : m_trackFiles->files())
+                files << file.path;
+            m_save.replaceSet(m_targetPath, files);
+        }
+    }
     noteHeld();
     result.mostHeld = m_mostHeld;
     if (inMemory) {

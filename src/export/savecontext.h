@@ -8,10 +8,12 @@
 #include "exporter.h"
 #include "formats/writecontext.h"
 #include "savetransaction.h"
+#include "trackfiles.h"
 
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <optional>
 
 namespace corvane {
 
@@ -30,8 +32,15 @@ public:
     void writeInt(long long value) override;
     QByteArray &out() override { return *m_current; }
     void note(const QString &text) override { m_notes.append(text); }
+    // Per-track saves: further bytes go to the track's own file.
+    void switchToTrackFile(const QString &trackName) override;
 
 protected:
+    // A save of a file per track, of the format's extension.
+    void useTrackFiles(const QString &extension);
+    // A streamed save writes a track's file out once it goes on to another
+    // track, so that it holds little of them.
+    void writeOutLeftFiles() { m_writeOutLeft = true; }
     // Further bytes go to the file at path.
     void writeTo(const QString &path);
     // Writes every file of the save; the error, or empty.
@@ -43,11 +52,16 @@ protected:
     QStringList m_notes;
 
 private:
+    void leave(const QString &path);
     void noteHeld() { m_mostHeld = std::max(m_mostHeld, m_current->size()); }
 
     QStringEncoder m_encoder;
     QByteArray *m_current = nullptr;
     qsizetype m_mostHeld = 0;
+    std::optional<TrackFiles> m_trackFiles;
+    bool m_writeOutLeft = false;
+    QStringList m_left; // track files left, not yet written out
+    qsizetype m_leftBytes = 0;
     bool m_streaming;
     qsizetype m_heldBytes;
     const std::atomic<bool> *m_cancel;

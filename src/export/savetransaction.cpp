@@ -463,17 +463,7 @@ void SaveTransaction::spill(const QString &path)
     auto it = m_index.constFind(path);
     if (it == m_index.cend()) return;
     Entry &entry = m_files[it.value()];
-    if (entry.keep || !entry.error.isEmpty() || entry.bytes.isEmpty()) return;
-    if (entry.part.isEmpty()) {
-        const QString target = landingPath(path);
-        entry.keep = isProtected(path) || isSpecialFile(target);
-        if (entry.keep) return;
-        if (m_lockError.isEmpty()) m_lockError = lockFolderOf(target);
-        if (!m_lockError.isEmpty()) return;
-        const int fd = createPart(target, entry.path, entry.part, entry.error);
-        if (fd < 0) return;
-        ::close(fd);
-    }
+    if (!makePart(entry)) return;
     finishSpill(entry);
     if (!entry.error.isEmpty()) return;
     // Written on another thread while the caller makes the next bytes; the
@@ -483,6 +473,42 @@ void SaveTransaction::spill(const QString &path)
     entry.writing = std::async(std::launch::async, [part = entry.part, data = &entry.inFlight] {
         return appendPiece(part, *data);
     });
+}
+
+void SaveTransaction::writeOut(const QStringList &paths)
+{
+    std::vector<Entry *> out;
+    for (const QString &path : paths) {
+        auto it = m_index.constFind(path);
+        if (it == m_index.cend()) continue;
+        Entry &entry = m_files[it.value()];
+        if (!makePart(entry)) continue;
+        finishSpill(entry);
+        if (entry.error.isEmpty()) out.push_back(&entry);
+    }
+    inParallel(out.size(), [&out](size_t i) {
+        Entry &entry = *out[i];
+        if (const int error = appendPiece(entry.part, entry.bytes))
+            entry.error = failure(entry.path, QString::fromLocal8Bit(std::strerror(error)));
+        entry.bytes = QByteArray();
+    });
+}
+
+// Whether the entry has bytes to go to its temporary file, made here when
+// it has none yet (a file kept, or one that failed, has nothing to spill).
+bool SaveTransaction::makePart(Entry &entry)
+{
+    if (entry.keep || !entry.error.isEmpty() || entry.bytes.isEmpty()) return false;
+    if (!entry.part.isEmpty()) return true;
+    const QString target = landingPath(entry.path);
+    entry.keep = isProtected(entry.path) || isSpecialFile(target);
+    if (entry.keep) return false;
+    if (m_lockError.isEmpty()) m_lockError = lockFolderOf(target);
+    if (!m_lockError.isEmpty()) return false;
+    const int fd = createPart(target, entry.path, entry.part, entry.error);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 void SaveTransaction::finishSpill(Entry &entry)

@@ -65,6 +65,9 @@ public:
     // starts again empty. Targets written directly keep their bytes; a
     // failure is reported by commit.
     void spill(const QString &path);
+    // Writes out what the files hold now, together, and gives back their
+    // room: files a save is done with for the moment.
+    void writeOut(const QStringList &paths);
 
     // The files of a per-track save, to replace the set saved before to
     // the same target.
@@ -122,6 +125,7 @@ private:
     };
     struct Pending;
     struct Stale;
+    bool makePart(Entry &entry);
     void finishSpill(Entry &entry);
     QString lockFolderOf(const QString &target);
     void removeParts();

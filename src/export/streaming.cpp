@@ -83,14 +83,19 @@ public:
 
 // What the writers see of a streamed save: the rows in order, and the
 // census (which looks the file over once, when a writer asks for it before
-// the end). A writer that asks for more, writes a file per track or notes
-// something declines the stream.
+// the end). A writer that asks for more or notes something declines the
+// stream. A file per track is written out once its track is done.
 class StreamSink : public SaveContext
 {
 public:
-    StreamSink(const ExportParams &params, std::function<const TrackCensus *()> census)
-        : SaveContext(params, params.heldBytes), m_takeCensus(std::move(census))
+    StreamSink(const Format &target, const ExportParams &params,
+               std::function<const TrackCensus *()> census)
+        : SaveContext(params, target.perTrack() ? 0 : params.heldBytes),
+          m_takeCensus(std::move(census))
     {
+        if (!target.perTrack()) return;
+        useTrackFiles(QLatin1String(target.trackFileExtension));
+        writeOutLeftFiles();
     }
 
     const TrackCensus &census() override
@@ -118,7 +123,6 @@ public:
         m_declined = true;
         return first;
     }
-    void switchToTrackFile(const QString &) override { m_declined = true; }
     void note(const QString &) override { m_declined = true; }
 
     bool declined() const { return m_declined; }
@@ -197,7 +201,7 @@ private:
         ExportParams save = exportParams(m_outcome.settings, m_target, m_job.output);
         save.inputs = m_job.inputs;
         save.replaceProtected = m_job.replaceProtected;
-        m_sink = std::make_unique<StreamSink>(save, [this]() -> const TrackCensus * {
+        m_sink = std::make_unique<StreamSink>(m_target, save, [this]() -> const TrackCensus * {
             if (!survey()) return nullptr;
             m_census = censusOfLengths(m_survey->lengths);
             return &*m_census;
@@ -314,8 +318,7 @@ private:
 
 bool mayStream(const Format &source, const Format &target)
 {
-    return source.stream && target.writer && !target.perTrack() && !target.cornerPin &&
-           !target.shapes;
+    return source.stream && target.writer && !target.cornerPin && !target.shapes;
 }
 
 StreamOutcome streamConversion(const StreamJob &job)

@@ -82,7 +82,16 @@ QStringList importState(const TrackTable &t, const PlateSettings &s, const Impor
     return out;
 }
 
-// The conversion on the whole table: import, Apply, save.
+// Every file a save wrote, by name (past the folder) and bytes.
+QByteArray savedFiles(const QStringList &written)
+{
+    QByteArray out;
+    for (const QString &path : written)
+        out += QFileInfo(path).fileName().section('-', 1).toUtf8() + '\n' + fileContents(path);
+    return out;
+}
+
+// The conversion on the whole table: import, Apply, save; every file it wrote.
 QByteArray wholeConversion(const QString &input, const Format &source, const Format &target,
                            const Settings &given, const QString &output)
 {
@@ -93,8 +102,8 @@ QByteArray wholeConversion(const QString &input, const Format &source, const For
     if (!applySettings(table, applyParams(settings, target)).error.isEmpty()) return {};
     ExportParams params = exportParams(settings, target, output);
     params.inputs = {input};
-    if (!exportTable(table, params).ok()) return {};
-    return fileContents(output);
+    const ExportResult saved = exportTable(table, params);
+    return saved.ok() ? savedFiles(saved.written) : QByteArray();
 }
 
 StreamOutcome streamed(const QString &input, const Format &source, const Format &target,
@@ -130,9 +139,11 @@ QByteArray threeDE(const QList<std::pair<int, int>> &tracks, const char *prefix 
 // Targets whose writers take the rows one after another.
 QStringList streamingTargets()
 {
-    return {QStringLiteral("3de4"),        QStringLiteral("nuke-cameratracker"),
-            QStringLiteral("pftrack2011"), QStringLiteral("boujou"),
-            QStringLiteral("syntheyes"),   QStringLiteral("3de3")};
+    return {QStringLiteral("3de4"),         QStringLiteral("nuke-cameratracker"),
+            QStringLiteral("pftrack2011"),  QStringLiteral("boujou"),
+            QStringLiteral("syntheyes"),    QStringLiteral("3de3"),
+            QStringLiteral("nuke-tracker"), QStringLiteral("shake-track"),
+            QStringLiteral("fusion-track"), QStringLiteral("combustion-track")};
 }
 
 QStringList sampleFiles()
@@ -168,6 +179,19 @@ private slots:
         QTest::newRow("one row") << writeFile(dir.filePath(QStringLiteral("one.txt")),
                                               threeDE({{1, -20}}))
                                  << true << true;
+        // A track's name comes back after another's, and two names differ
+        // only in case: a file per track appends to the first one's file,
+        // and numbers the second name's.
+        QByteArray names = threeDE({{3, 1}, {2, 1}, {2, 7}}, "Corner");
+        names.replace("Corner2", "corner1").replace("Corner3", "Corner1");
+        QTest::newRow("names again")
+            << writeFile(dir.filePath(QStringLiteral("names.txt")), names) << true << false;
+        // Enough tracks that a file per track is written out while the
+        // conversion goes on, more than once.
+        QTest::newRow("many tracks")
+            << writeFile(dir.filePath(QStringLiteral("many.txt")),
+                         threeDE(QList<std::pair<int, int>>(1500, {60, 1})))
+            << true << false;
         // The same rows as written by every format that streams.
         const QString pieces = dir.filePath(QStringLiteral("pieces.txt"));
         const Format &threeDEv4 = *formatById(QStringLiteral("3de4"));
@@ -223,7 +247,7 @@ private slots:
                 }
                 QVERIFY2(outcome.saved.ok(), qPrintable(outcome.saved.error));
                 const QByteArray expected = wholeConversion(input, source, target, given, whole);
-                QVERIFY2(fileContents(piecewise) == expected, target.id);
+                QVERIFY2(savedFiles(outcome.saved.written) == expected, target.id);
                 ++compared;
             }
         }
@@ -257,13 +281,13 @@ private slots:
         again.replace("Track_3\n", "Track_1\n");
         const QString twice = writeFile(dir.filePath(QStringLiteral("again.txt")), again);
         const StreamOutcome back =
-            streamed(twice, source, target, {}, dir.filePath(QStringLiteral("again-out.txt")));
+            streamed(twice, source, target, {}, dir.filePath(QStringLiteral("stream-again.txt")));
         QCOMPARE(back.status, Streamed::Read);
         QCOMPARE(back.tracks, 2);
         QCOMPARE(back.saved.tracks, 3);
-        QCOMPARE(fileContents(dir.filePath(QStringLiteral("again-out.txt"))),
+        QCOMPARE(savedFiles(back.saved.written),
                  wholeConversion(twice, source, target, {},
-                                 dir.filePath(QStringLiteral("again-whole.txt"))));
+                                 dir.filePath(QStringLiteral("whole-again.txt"))));
     }
 
     // Whatever the whole reading would refuse, note or read otherwise, and
