@@ -14,8 +14,8 @@ QString leadingBytes(const QString &text, qsizetype bytes)
     qsizetype used = 0, end = 0;
     while (end < text.size()) {
         const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size();
-        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1))
-                                : text.at(end).unicode();
+        const char32_t c =
+            pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1)) : text.at(end).unicode();
         const qsizetype size = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
         if (used + size > bytes) break;
         used += size;

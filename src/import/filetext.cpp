@@ -487,23 +487,23 @@ bool FileLines::takePiece()
     return true;
 }
 
-qint64 FileLines::fill(char *into, qint64 room)
+// The piece at hand, whole: the lines are cut from it until the next call.
+bool FileLines::lend(Field &chunk)
 {
-    if (m_fd < 0) return 0;
-    if (m_piece.taken == m_piece.size && !takePiece()) return -1;
+    chunk = {};
+    if (m_fd < 0) return true;
+    if (!takePiece()) return false;
     if (m_piece.size == 0) {
         ::close(m_fd);
         m_fd = -1;
         if (m_read != m_stamp.size || changed()) {
             setError(changedMessage(m_path));
-            return -1;
+            return false;
         }
-        return 0;
+        return true;
     }
-    const qint64 n = std::min(room, m_piece.size - m_piece.taken);
-    std::memcpy(into, m_piece.bytes.data() + m_piece.taken, size_t(n));
-    m_piece.taken += n;
-    return n;
+    chunk = {m_piece.bytes.data(), m_piece.bytes.data() + m_piece.size};
+    return true;
 }
 
 QByteArray FileLines::whole()

@@ -87,15 +87,14 @@ public:
     QByteArray whole() override;
 
 protected:
-    qint64 fill(char *into, qint64 room) override;
+    bool lend(Field &chunk) override;
 
 private:
     // A piece of the file as read and checked.
     struct Piece
     {
         std::vector<char> bytes;
-        qint64 size = 0;  // bytes read, 0 at the file's end
-        qint64 taken = 0; // given to the lines so far
+        qint64 size = 0; // bytes read, 0 at the file's end
         QString error;
     };
     static Piece readPiece(int fd, std::vector<char> buffer, qsizetype &carry, qsizetype maxLine,

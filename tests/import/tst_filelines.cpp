@@ -70,6 +70,20 @@ private slots:
             across += QByteArray::number(i) + ' ' + QByteArray(i % 977, 'x') + '\n';
         across += QByteArray(5 << 20, 'y') + "\nlast";
         QTest::newRow("lines across pieces") << across;
+        // Short lines of every length, some ended by CR LF, the line ends
+        // found 64 bytes at a time; a CR LF split between two pieces, and a
+        // line end that is a piece's last byte.
+        QByteArray shortLines;
+        for (int i = 0; shortLines.size() < (5 << 20); ++i)
+            shortLines += QByteArray(i % 131, char('a' + i % 26)) + (i % 7 ? "\n" : "\r\n");
+        QTest::newRow("short lines") << shortLines;
+        constexpr qsizetype piece = qsizetype(4) << 20;
+        QByteArray split = QByteArray(piece - 1, 'z') + "\r\nnext\r\n";
+        split[1000] = '\n';
+        QTest::newRow("CR LF across pieces") << split;
+        QByteArray atEnd = QByteArray(piece - 1, 'w') + "\nafter\n";
+        atEnd[70000] = '\n';
+        QTest::newRow("line end at a piece's end") << atEnd;
     }
     void sameLinesAsTheWholeText()
     {

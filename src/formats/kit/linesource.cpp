@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "linesource.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace corvane {
 
 namespace {
 
-constexpr size_t BlockBytes = size_t(4) << 20;
+// Room for a line put together from two chunks, to begin with.
+constexpr size_t StartBytes = size_t(64) << 10;
 
 Field withoutCarriageReturn(const char *begin, const char *end)
 {
@@ -26,8 +28,7 @@ void LineSource::useText(const QByteArray &text)
 {
     m_text = text;
     m_buffer = std::vector<char>();
-    m_pos = m_text.constData();
-    m_end = m_pos + m_text.size();
+    lookAt(m_text.constData(), m_text.constData() + m_text.size());
     m_final = true;
     m_size = m_text.size();
 }
@@ -35,11 +36,7 @@ void LineSource::useText(const QByteArray &text)
 bool LineSource::nextAfterBuffer(Field &line)
 {
     while (m_error.isEmpty()) {
-        const char *nl =
-            m_pos < m_end
-                ? static_cast<const char *>(std::memchr(m_pos, '\n', size_t(m_end - m_pos)))
-                : nullptr;
-        if (nl) {
+        if (const char *nl = lineEnd()) {
             line = withoutCarriageReturn(m_pos, nl);
             m_pos = nl + 1;
             ++m_number;
@@ -58,19 +55,46 @@ bool LineSource::nextAfterBuffer(Field &line)
     return false;
 }
 
-// Keeps the unread rest of the buffer (the start of a line) and reads on
-// after it; a line longer than the buffer makes it grow.
+// Goes on after the lines at hand. Lines are cut from the lent chunks
+// where they lie; only a line that runs on into the next chunk is put
+// together in the buffer, and the chunk's rest follows it.
 bool LineSource::refill()
 {
+    if (m_pos == m_end && m_after.begin != m_after.end) {
+        lookAt(m_after.begin, m_after.end);
+        m_after = {};
+        return true;
+    }
+    // The start of a line, copied before its chunk goes back to the source.
     const size_t rest = size_t(m_end - m_pos);
-    if (m_buffer.empty()) m_buffer.resize(BlockBytes);
-    if (rest > 0 && m_pos != m_buffer.data()) std::memmove(m_buffer.data(), m_pos, rest);
-    if (rest + BlockBytes / 2 > m_buffer.size()) m_buffer.resize(m_buffer.size() * 2);
-    const qint64 got = fill(m_buffer.data() + rest, qint64(m_buffer.size() - rest));
-    if (got < 0) return false;
-    m_pos = m_buffer.data();
-    m_end = m_pos + rest + size_t(got);
-    if (got == 0) m_final = true;
+    if (m_buffer.size() < rest) m_buffer.resize(std::max(rest, StartBytes));
+    if (rest > 0) std::memmove(m_buffer.data(), m_pos, rest);
+    size_t held = rest;
+    for (;;) {
+        Field chunk{};
+        if (!lend(chunk)) return false;
+        if (chunk.begin == chunk.end) {
+            m_final = true;
+            break;
+        }
+        if (held == 0) {
+            lookAt(chunk.begin, chunk.end);
+            return true;
+        }
+        const char *nl = static_cast<const char *>(
+            std::memchr(chunk.begin, '\n', size_t(chunk.end - chunk.begin)));
+        const char *upTo = nl ? nl + 1 : chunk.end;
+        const size_t more = size_t(upTo - chunk.begin);
+        if (m_buffer.size() < held + more)
+            m_buffer.resize(std::max(held + more, 2 * m_buffer.size()));
+        std::memcpy(m_buffer.data() + held, chunk.begin, more);
+        held += more;
+        if (nl) {
+            m_after = {upTo, chunk.end};
+            break;
+        }
+    }
+    lookAt(m_buffer.data(), m_buffer.data() + held);
     return true;
 }
 
