@@ -528,6 +528,10 @@ int main(int argc, char *argv[])
     QCommandLineOption flameOnlyOption(QStringLiteral("flame-only"),
                                        QStringLiteral("Only the Flame setup's stages."));
     parser.addOption(flameOnlyOption);
+    QCommandLineOption saveOnlyOption(QStringLiteral("save-only"),
+                                      QStringLiteral("Only the stages of one file against a file "
+                                                     "per track."));
+    parser.addOption(saveOnlyOption);
     parser.process(*app);
     setWorkerThreads(parser.value(threadsOption).toInt());
     const int rows = std::max(1, parser.value(rowsOption).toInt());
@@ -549,6 +553,10 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(flameOnlyOption)) {
         runFlameStages(dir.path(), QString());
+        return 0;
+    }
+    if (parser.isSet(saveOnlyOption)) {
+        runSaveStages(rows, dir.path());
         return 0;
     }
     if (parser.isSet(shapesOnlyOption)) {

@@ -525,8 +525,26 @@ bool SaveTransaction::contains(const QString &path) const
 
 bool SaveTransaction::isProtected(const QString &path) const
 {
-    QString canonical = QFileInfo(path).canonicalFilePath();
+    if (m_protected.isEmpty()) return false;
+    const QString canonical = canonicalPath(path);
     return !canonical.isEmpty() && m_protected.contains(canonical);
+}
+
+// As QFileInfo::canonicalFilePath, with each folder's links resolved once
+// a save: a per-track save asks for a thousand files of one folder.
+QString SaveTransaction::canonicalPath(const QString &path) const
+{
+    struct stat st;
+    if (::lstat(encoded(path).constData(), &st) != 0) return QString();
+    const QFileInfo info(path);
+    if (S_ISLNK(st.st_mode)) return info.canonicalFilePath();
+    const QString folder = info.absolutePath();
+    auto it = m_canonicalFolders.constFind(folder);
+    if (it == m_canonicalFolders.cend())
+        it = m_canonicalFolders.insert(folder, QFileInfo(folder).canonicalFilePath());
+    if (it->isEmpty()) return QString();
+    return it->endsWith(QLatin1Char('/')) ? *it + info.fileName()
+                                          : *it + QLatin1Char('/') + info.fileName();
 }
 
 QList<std::pair<QString, QByteArray>> SaveTransaction::contents() const

@@ -126,6 +126,7 @@ private:
     struct Pending;
     struct Stale;
     bool makePart(Entry &entry);
+    QString canonicalPath(const QString &path) const;
     void finishSpill(Entry &entry);
     QString lockFolderOf(const QString &target);
     void removeParts();
@@ -140,7 +141,8 @@ private:
 
     std::deque<Entry> m_files; // buffers stay where they are as files are added
     QHash<QString, size_t> m_index;
-    QStringList m_protected;     // canonical paths
+    QStringList m_protected; // canonical paths
+    mutable QHash<QString, QString> m_canonicalFolders;
     QHash<QString, int> m_locks; // folder -> its locked descriptor
     QString m_lockError;
     const std::atomic<bool> *m_cancel = nullptr;

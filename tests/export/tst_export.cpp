@@ -556,6 +556,18 @@ private slots:
         QVERIFY(r.error.contains(QLatin1String("one of the files the table was read from")));
         QCOMPARE(fileContents(input), QByteArray("1 2 3\n"));
         QVERIFY(!QFile::exists(folder.filePath("x.txt")));
+
+        // Through a linked folder, and as a link to the input.
+        QVERIFY(QFile::link(folder.path(), dir.filePath(QStringLiteral("linked"))));
+        QVERIFY(QFile::link(input, folder.filePath("y_T.txt")));
+        for (const QString &target :
+             {dir.filePath(QStringLiteral("linked/x.txt")), folder.filePath("y.txt")}) {
+            p.targetPath = target;
+            r = exportTable(t, p);
+            QVERIFY2(r.error.contains(QLatin1String("one of the files the table was read from")),
+                     qPrintable(target));
+            QCOMPARE(fileContents(input), QByteArray("1 2 3\n"));
+        }
     }
 
     // The files of a folder and their bytes, hidden ones too.
