@@ -37,7 +37,13 @@ TrackCensus takeCensus(const TrackTable &table, const QList<int> &rows)
         const int end = t + 1 < starts.size() ? starts[t + 1] : int(rows.size());
         runLengths.push_back(end - starts[t]);
     }
-    return censusOfRuns(runNames, runLengths);
+    TrackCensus census = censusOfRuns(runNames, runLengths);
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        const int frame = table.frame(rows.at(k));
+        census.firstFrame = k == 0 ? frame : std::min(census.firstFrame, frame);
+        census.lastFrame = k == 0 ? frame : std::max(census.lastFrame, frame);
+    }
+    return census;
 }
 
 TrackCensus censusOfLengths(const std::vector<int> &runLengths)

@@ -204,6 +204,9 @@ private:
         m_sink = std::make_unique<StreamSink>(m_target, save, [this]() -> const TrackCensus * {
             if (!survey()) return nullptr;
             m_census = censusOfLengths(m_survey->lengths);
+            // Apply moves every frame by the same shift.
+            m_census->firstFrame = int(m_survey->low + frameShiftOf(m_params));
+            m_census->lastFrame = int(m_survey->high + frameShiftOf(m_params));
             return &*m_census;
         });
         m_sink->windowWidth = toInt(save.windowWidth);

@@ -55,9 +55,10 @@ private:
 
 struct TrackCensus
 {
-    int changes = 0;              // tracks minus one
-    std::vector<int> rowCounts;   // rows per track, in export order
-    std::vector<int> shapeCounts; // vertex tracks per shape
+    int changes = 0;                   // tracks minus one
+    std::vector<int> rowCounts;        // rows per track, in export order
+    std::vector<int> shapeCounts;      // vertex tracks per shape
+    int firstFrame = 0, lastFrame = 0; // the save's lowest and highest frame
 };
 
 class WriteContext

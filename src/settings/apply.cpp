@@ -117,13 +117,12 @@ ApplyParams applyParams(const PlateSettings &settings, const Format &target)
     return paramsFor(settings, QLatin1String(target.treeExportFilter), &target);
 }
 
-namespace {
-
-// What Apply adds to every frame, in 64 bits.
 qint64 frameShiftOf(const ApplyParams &params)
 {
     return qint64(params.exportFirst) - params.importFirst;
 }
+
+namespace {
 
 // One Apply's conversion of a row: its source point through pixels to the
 // target, and its frame shifted, in 64 bits.

@@ -39,6 +39,9 @@ struct ApplyParams
     bool keepSources = true;
 };
 
+// What Apply adds to every frame, in 64 bits.
+qint64 frameShiftOf(const ApplyParams &params);
+
 struct ApplyResult
 {
     QString error;                 // nothing was changed

@@ -87,7 +87,7 @@ QByteArray savedFiles(const QStringList &written)
 {
     QByteArray out;
     for (const QString &path : written)
-        out += QFileInfo(path).fileName().section('-', 1).toUtf8() + '\n' + fileContents(path);
+        out += QFileInfo(path).fileName().toUtf8() + '\n' + fileContents(path);
     return out;
 }
 
@@ -143,7 +143,8 @@ QStringList streamingTargets()
             QStringLiteral("pftrack2011"),  QStringLiteral("boujou"),
             QStringLiteral("syntheyes"),    QStringLiteral("3de3"),
             QStringLiteral("nuke-tracker"), QStringLiteral("shake-track"),
-            QStringLiteral("fusion-track"), QStringLiteral("combustion-track")};
+            QStringLiteral("fusion-track"), QStringLiteral("combustion-track"),
+            QStringLiteral("matchmover")};
 }
 
 QStringList sampleFiles()
@@ -231,12 +232,15 @@ private slots:
         QCOMPARE(importState(streamedTable, streamedSettings, viaStream),
                  importState(wholeTable, wholeSettings, viaWhole));
         QTemporaryDir out;
+        QDir(out.path()).mkpath(QStringLiteral("whole"));
+        QDir(out.path()).mkpath(QStringLiteral("stream"));
         int compared = 0;
         for (const Format &target : formats()) {
             if (!mayStream(source, target)) continue;
             for (const Settings &given : variants) {
-                const QString whole = out.filePath(QStringLiteral("whole-") + target.id);
-                const QString piecewise = out.filePath(QStringLiteral("stream-") + target.id);
+                // The same name in two folders: a file may hold its own name.
+                const QString whole = out.filePath(QStringLiteral("whole/") + target.id);
+                const QString piecewise = out.filePath(QStringLiteral("stream/") + target.id);
                 const StreamOutcome outcome = streamed(input, source, target, given, piecewise);
                 // Writers that go back over the rows (by index) need the whole table.
                 if (mustStream && streamingTargets().contains(QLatin1String(target.id)))
@@ -259,6 +263,8 @@ private slots:
     void reportsTheWholeFile()
     {
         QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("whole"));
+        QDir(dir.path()).mkpath(QStringLiteral("stream"));
         const QString input = writeFile(dir.filePath(QStringLiteral("in.txt")),
                                         threeDE({{70000, 10}, {5, 3}, {70000, 10}}));
         const Format &source = *formatById(QStringLiteral("3de4"));
@@ -281,13 +287,13 @@ private slots:
         again.replace("Track_3\n", "Track_1\n");
         const QString twice = writeFile(dir.filePath(QStringLiteral("again.txt")), again);
         const StreamOutcome back =
-            streamed(twice, source, target, {}, dir.filePath(QStringLiteral("stream-again.txt")));
+            streamed(twice, source, target, {}, dir.filePath(QStringLiteral("stream/again.txt")));
         QCOMPARE(back.status, Streamed::Read);
         QCOMPARE(back.tracks, 2);
         QCOMPARE(back.saved.tracks, 3);
         QCOMPARE(savedFiles(back.saved.written),
                  wholeConversion(twice, source, target, {},
-                                 dir.filePath(QStringLiteral("whole-again.txt"))));
+                                 dir.filePath(QStringLiteral("whole/again.txt"))));
     }
 
     // Whatever the whole reading would refuse, note or read otherwise, and

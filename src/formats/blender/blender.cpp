@@ -100,12 +100,7 @@ main()
 void writeScript(WriteContext &ctx)
 {
     const std::vector<TrackRun> runs = trackRuns(ctx);
-    int first = 0, last = 0;
-    for (int k = 0; k < ctx.exportRowCount(); ++k) {
-        const int frame = ctx.exportRow(k).frame;
-        first = k == 0 ? frame : std::min(first, frame);
-        last = k == 0 ? frame : std::max(last, frame);
-    }
+    const TrackCensus &census = ctx.census();
     ctx.write(
         "# 2D tracks for Blender's Movie Clip Editor. Run this script from Blender's Text\n"
         "# Editor (Run Script) or with \"blender --python\" and it adds a tracking track per\n"
@@ -117,9 +112,9 @@ void writeScript(WriteContext &ctx)
     ctx.write(", ");
     ctx.writeInt(ctx.windowHeight);
     ctx.write(")\nFRAMES = (");
-    ctx.writeInt(first);
+    ctx.writeInt(census.firstFrame);
     ctx.write(", ");
-    ctx.writeInt(last);
+    ctx.writeInt(census.lastFrame);
     ctx.write(")\n# The footage's file, to load it as the clip instead.\nFOOTAGE = \"\"\n"
               "# Each track: its name and its keys, (scene frame, x, y).\nTRACKS = [\n");
     QSet<QString> used;

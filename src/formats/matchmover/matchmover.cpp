@@ -173,12 +173,7 @@ QString sequenceName(const QString &targetPath)
 // reference, and its first and last frame with the step ("b( 1 211 1 )").
 void header(WriteContext &ctx)
 {
-    int first = 0, last = 0;
-    for (int k = 0; k < ctx.exportRowCount(); ++k) {
-        const int frame = ctx.exportRow(k).frame;
-        first = k == 0 ? frame : std::min(first, frame);
-        last = k == 0 ? frame : std::max(last, frame);
-    }
+    const TrackCensus &census = ctx.census();
     ctx.write("imageSequence\t\"Sequence 01\"\n{\n\t");
     ctx.writeInt(ctx.windowWidth);
     ctx.write("\t");
@@ -186,9 +181,9 @@ void header(WriteContext &ctx)
     ctx.write("\tf( \"");
     ctx.write(sequenceName(ctx.targetPath));
     ctx.write("\" )\tb( ");
-    ctx.writeInt(first);
+    ctx.writeInt(census.firstFrame);
     ctx.write(" ");
-    ctx.writeInt(last);
+    ctx.writeInt(census.lastFrame);
     ctx.write(" 1 )\t\n");
 }
 
