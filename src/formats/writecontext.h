@@ -104,12 +104,16 @@ public:
     // of one track share their name's text, so it changes once a track.
     void rowWritten(const QString &name)
     {
-        if (!hasPreviousName || !name.isSharedWith(previousName)) previousName = name;
+        const bool same =
+            hasPreviousName && (name.isSharedWith(previousName) || name == previousName);
+        if (!same) previousName = name;
+        previousTrackRows = same ? previousTrackRows + 1 : 1;
         hasPreviousName = true;
     }
 
     QString previousName;
     bool hasPreviousName = false;
+    int previousTrackRows = 0; // rows written so far of the previous name's track
     int trackCounter = 0;
     int rowsLeftOut = 0; // rows of the save the format did not hold (the notes say why)
     int windowWidth = 0, windowHeight = 0; // X1 and Y1 of the target window

@@ -144,7 +144,8 @@ QStringList streamingTargets()
             QStringLiteral("syntheyes"),    QStringLiteral("3de3"),
             QStringLiteral("nuke-tracker"), QStringLiteral("shake-track"),
             QStringLiteral("fusion-track"), QStringLiteral("combustion-track"),
-            QStringLiteral("matchmover")};
+            QStringLiteral("matchmover"),   QStringLiteral("max-nulls"),
+            QStringLiteral("ae-nulls")};
 }
 
 QStringList sampleFiles()

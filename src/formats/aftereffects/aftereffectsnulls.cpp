@@ -17,9 +17,8 @@ namespace corvane {
 
 namespace {
 
-void writeNulls(WriteContext &ctx)
+void nullsHeader(WriteContext &ctx)
 {
-    const std::vector<TrackRun> runs = trackRuns(ctx);
     ctx.write("// 2D tracks as null layers of the active comp, for After Effects' File >\n"
               "// Scripts > Run Script File. Positions are the comp's pixels from its top-left\n"
               "// corner; frame 0 is the comp's start.\n"
@@ -29,26 +28,31 @@ void writeNulls(WriteContext &ctx)
     ctx.write(", ");
     ctx.writeInt(ctx.windowHeight);
     ctx.write("];\n    // Each track: its name and its keys, frame, x, y.\n    var tracks = [\n");
-    const double total = std::max(1, ctx.exportRowCount());
-    for (size_t t = 0; t < runs.size(); ++t) {
-        const TrackRun &run = runs[t];
-        QByteArray &out = ctx.out();
+}
+
+// A track's entry opens at its first row and closes before the next track's.
+void nullsRow(WriteContext &ctx, const ExportRow &row)
+{
+    const bool starts = !ctx.hasPreviousName || row.name != ctx.previousName;
+    const int i = starts ? 0 : ctx.previousTrackRows;
+    QByteArray &out = ctx.out();
+    if (starts) {
+        if (ctx.hasPreviousName) out += "]},\n";
         out += "        {name: ";
-        appendQuoted(out, run.name, Literal::JavaScript);
+        appendQuoted(out, row.name, Literal::JavaScript);
         out += ", keys: [";
-        for (int i = 0; i < run.count; ++i) {
-            const ExportRow row = ctx.exportRow(run.first + i);
-            QByteArray &keys = ctx.out();
-            keys += i == 0 ? "\n            " : i % 4 == 0 ? ",\n            " : ", ";
-            appendInt(keys, row.frame);
-            keys += ", ";
-            appendFixedExact(keys, row.x());
-            keys += ", ";
-            appendFixedExact(keys, row.y());
-            if (!ctx.mayFlushAtRow(run.first + i, total)) return;
-        }
-        ctx.write(t + 1 < runs.size() ? "]},\n" : "]}\n");
     }
+    out += i == 0 ? "\n            " : i % 4 == 0 ? ",\n            " : ", ";
+    appendInt(out, row.frame);
+    out += ", ";
+    appendFixedExact(out, row.x());
+    out += ", ";
+    appendFixedExact(out, row.y());
+}
+
+void nullsFooter(WriteContext &ctx)
+{
+    if (ctx.hasPreviousName) ctx.write("]}\n");
     ctx.write(
         "    ];\n"
         "    var comp = app.project.activeItem;\n"
@@ -80,7 +84,7 @@ void writeNulls(WriteContext &ctx)
         "})();\n");
 }
 
-const WriterSteps nullsWriter{writeNulls, nullptr, nullptr};
+const WriterSteps nullsWriter{nullsHeader, nullsRow, nullsFooter};
 
 // The effect's corners, in the order of --corners and of the keyframe data.
 const char *const cornerNames[4] = {"Upper Left", "Upper Right", "Lower Left", "Lower Right"};

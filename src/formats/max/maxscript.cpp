@@ -12,9 +12,8 @@ namespace corvane {
 
 namespace {
 
-void writeScript(WriteContext &ctx)
+void scriptHeader(WriteContext &ctx)
 {
-    const std::vector<TrackRun> runs = trackRuns(ctx);
     const ScenePlane plane(ctx.windowWidth, ctx.windowHeight);
     ctx.write("\xEF\xBB\xBF-- 2D tracks of a ");
     ctx.writeInt(ctx.windowWidth);
@@ -30,31 +29,36 @@ void writeScript(WriteContext &ctx)
     head += ", 0.01, ";
     appendFixedExact(head, plane.height());
     ctx.write("]\n\t\tlocal p\n");
-    const double total = std::max(1, ctx.exportRowCount());
-    for (const TrackRun &run : runs) {
-        QByteArray &out = ctx.out();
+}
+
+// A track's helper opens at its first row and closes before the next track's.
+void scriptRow(WriteContext &ctx, const ExportRow &row)
+{
+    const ScenePlane plane(ctx.windowWidth, ctx.windowHeight);
+    QByteArray &out = ctx.out();
+    if (!ctx.hasPreviousName || row.name != ctx.previousName) {
+        if (ctx.hasPreviousName) out += "\t\t)\n";
         out += "\t\tp = Point name:";
-        appendQuoted(out, run.name, Literal::Utf8);
+        appendQuoted(out, row.name, Literal::Utf8);
         out += " size:0.1 cross:true box:false centermarker:false parent:tracks\n"
                "\t\twith animate on\n\t\t(\n";
-        for (int i = 0; i < run.count; ++i) {
-            const ExportRow row = ctx.exportRow(run.first + i);
-            QByteArray &keys = ctx.out();
-            keys += "\t\t\tat time ";
-            appendInt(keys, row.frame);
-            keys += " p.pos = [";
-            appendFixedExact(keys, plane.x(row.x()));
-            keys += ", 0, ";
-            appendFixedExact(keys, plane.y(row.y()));
-            keys += "]\n";
-            if (!ctx.mayFlushAtRow(run.first + i, total)) return;
-        }
-        ctx.write("\t\t)\n");
     }
+    out += "\t\t\tat time ";
+    appendInt(out, row.frame);
+    out += " p.pos = [";
+    appendFixedExact(out, plane.x(row.x()));
+    out += ", 0, ";
+    appendFixedExact(out, plane.y(row.y()));
+    out += "]\n";
+}
+
+void scriptFooter(WriteContext &ctx)
+{
+    if (ctx.hasPreviousName) ctx.write("\t\t)\n");
     ctx.write("\t)\n)\n");
 }
 
-const WriterSteps writer{writeScript, nullptr, nullptr};
+const WriterSteps writer{scriptHeader, scriptRow, scriptFooter};
 
 } // namespace
 
