@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace corvane {
@@ -122,6 +123,8 @@ public:
     // Corner pin targets: the tracks of the upper-left, upper-right,
     // lower-left and lower-right corners (empty: the save's four tracks).
     QStringList corners;
+    // A writer's own state between its steps (made by its header).
+    std::shared_ptr<void> writerState;
 };
 
 struct WriterSteps

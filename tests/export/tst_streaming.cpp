@@ -192,7 +192,7 @@ private slots:
         // conversion goes on, more than once.
         QTest::newRow("many tracks")
             << writeFile(dir.filePath(QStringLiteral("many.txt")),
-                         threeDE(QList<std::pair<int, int>>(1500, {60, 1})))
+                         threeDE(QList<std::pair<int, int>>(800, {120, 1})))
             << true << false;
         // The same rows as written by every format that streams.
         const QString pieces = dir.filePath(QStringLiteral("pieces.txt"));
@@ -281,6 +281,11 @@ private slots:
         QCOMPARE(outcome.settings.importFirst, QStringLiteral("3"));
         QCOMPARE(outcome.applyNotes.size(), 1); // PFTrack's pixel centres
         QCOMPARE(outcome.saved.written, QStringList{dir.filePath(QStringLiteral("out.txt"))});
+        // A Maya scene streams where it names its locators after the tracks
+        // as they are (else its note of the name says why not).
+        const Format &maya = *formatById(QStringLiteral("maya-ascii"));
+        QCOMPARE(streamed(input, source, maya, {}, dir.filePath(QStringLiteral("out.ma"))).status,
+                 Streamed::Read);
 
         // A name that comes back after another's is one track of two runs,
         // here in two pieces (the first run fills the first piece).

@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <memory>
+#include <vector>
+
 namespace corvane {
 
 namespace {
@@ -50,40 +53,44 @@ QString nodeName(const QString &track, QSet<QString> &used)
     }
 }
 
-void writeCurve(WriteContext &ctx, const TrackRun &run, const QString &node, int axis,
-                const ScenePlane &plane, double &done, double total)
+// What the scene's steps share: the node names made, and the track at
+// hand's Y curve, which follows its X curve.
+struct Scene
 {
-    ctx.write("createNode animCurveTL -n \"");
-    ctx.write(node + QLatin1String(curveSuffix[axis]));
-    ctx.write("\";\n\tsetAttr \".wgt\" no;\n\tsetAttr -s ");
-    ctx.writeInt(run.count);
-    ctx.write(" \".ktv[0:");
-    ctx.writeInt(run.count - 1);
-    ctx.write("]\"");
-    for (int i = 0; i < run.count; ++i) {
-        const ExportRow row = ctx.exportRow(run.first + i);
-        QByteArray &out = ctx.out();
-        out += i % 8 == 0 ? "\n\t\t" : " ";
-        appendInt(out, row.frame);
-        out += ' ';
-        appendFixedExact(out, axis == 0 ? plane.x(row.x()) : plane.y(row.y()));
-        if (!ctx.mayFlushAtRow(int(done) + i, total)) return;
-    }
-    ctx.write(";\n");
-    done += run.count;
+    explicit Scene(const WriteContext &ctx) : plane(ctx.windowWidth, ctx.windowHeight) {}
+    ScenePlane plane;
+    QSet<QString> used;
+    std::vector<QString> nodes;
+    QByteArray yCurve;
+};
+
+Scene &sceneOf(WriteContext &ctx)
+{
+    return *static_cast<Scene *>(ctx.writerState.get());
 }
 
-void writeScene(WriteContext &ctx)
+void appendCurveHead(QByteArray &out, const QString &node, int axis, int keys)
 {
-    const std::vector<TrackRun> runs = trackRuns(ctx);
-    const ScenePlane plane(ctx.windowWidth, ctx.windowHeight);
+    out += "createNode animCurveTL -n \"";
+    out += (node + QLatin1String(curveSuffix[axis])).toUtf8();
+    out += "\";\n\tsetAttr \".wgt\" no;\n\tsetAttr -s ";
+    appendInt(out, keys);
+    out += " \".ktv[0:";
+    appendInt(out, keys - 1);
+    out += "]\"";
+}
+
+void sceneHeader(WriteContext &ctx)
+{
+    ctx.writerState = std::make_shared<Scene>(ctx);
+    Scene &scene = sceneOf(ctx);
     ctx.write("//Maya ASCII 2018 scene\n//Name: ");
     ctx.write(QFileInfo(ctx.targetPath).fileName().toUtf8().replace('\n', ' '));
     ctx.write("\n//Codeset: UTF-8\nrequires maya \"2018\";\n"
               "currentUnit -l centimeter -a degree -t film;\n"
               "fileInfo \"application\" \"maya\";\n");
-    QSet<QString> used;
-    const QString group = nodeName(QStringLiteral("tracks"), used);
+    const QString group = nodeName(QStringLiteral("tracks"), scene.used);
+    scene.nodes.push_back(group);
     // The group holds the plate's size in its notes, for people.
     ctx.write("createNode transform -n \"");
     ctx.write(group);
@@ -93,44 +100,82 @@ void writeScene(WriteContext &ctx)
     ctx.write(" x ");
     ctx.writeInt(ctx.windowHeight);
     ctx.write(" plate: the plate is 10 units wide, centred on the origin, Y up.\";\n");
-    std::vector<QString> nodes;
-    nodes.reserve(runs.size());
-    double done = 0;
-    const double total = std::max(1.0, 2.0 * ctx.exportRowCount());
-    for (const TrackRun &run : runs) {
-        const QString node = nodeName(run.name, used);
-        if (node != run.name)
-            ctx.note(QStringLiteral("track \"%1\" is the locator \"%2\": Maya's node names "
-                                    "hold letters, digits and \"_\" only, and are apart.")
-                         .arg(run.name, node));
-        nodes.push_back(node);
-        ctx.write("createNode transform -n \"");
-        ctx.write(node);
-        ctx.write("\" -p \"");
-        ctx.write(group);
-        ctx.write("\";\ncreateNode locator -n \"");
-        ctx.write(node);
-        ctx.write("Shape\" -p \"");
-        ctx.write(node);
-        ctx.write("\";\n\tsetAttr -k off \".v\";\n"
-                  "\tsetAttr \".los\" -type \"double3\" 0.05 0.05 0.05;\n");
-        for (int axis = 0; axis < 2; ++axis) {
-            writeCurve(ctx, run, node, axis, plane, done, total);
-            if (!ctx.mayFlush(done / total)) return;
-        }
+}
+
+// The track at hand's X curve ends, and its Y curve follows.
+void endTrack(WriteContext &ctx, Scene &scene)
+{
+    QByteArray &out = ctx.out();
+    out += ";\n";
+    out += scene.yCurve;
+    out += ";\n";
+    scene.yCurve.clear();
+}
+
+// A track's locator, its X curve and (held until the track ends) its Y curve.
+void startTrack(WriteContext &ctx, Scene &scene, const QString &track)
+{
+    const QString node = nodeName(track, scene.used);
+    if (node != track)
+        ctx.note(QStringLiteral("track \"%1\" is the locator \"%2\": Maya's node names "
+                                "hold letters, digits and \"_\" only, and are apart.")
+                     .arg(track, node));
+    scene.nodes.push_back(node);
+    const std::vector<int> &counts = ctx.census().rowCounts;
+    const int keys =
+        size_t(ctx.trackCounter) < counts.size() ? counts[size_t(ctx.trackCounter)] : 0;
+    ++ctx.trackCounter;
+    ctx.write("createNode transform -n \"");
+    ctx.write(node);
+    ctx.write("\" -p \"");
+    ctx.write(scene.nodes.front());
+    ctx.write("\";\ncreateNode locator -n \"");
+    ctx.write(node);
+    ctx.write("Shape\" -p \"");
+    ctx.write(node);
+    ctx.write("\";\n\tsetAttr -k off \".v\";\n"
+              "\tsetAttr \".los\" -type \"double3\" 0.05 0.05 0.05;\n");
+    appendCurveHead(ctx.out(), node, 0, keys);
+    appendCurveHead(scene.yCurve, node, 1, keys);
+}
+
+void sceneRow(WriteContext &ctx, const ExportRow &row)
+{
+    Scene &scene = sceneOf(ctx);
+    const bool starts = !ctx.hasPreviousName || row.name != ctx.previousName;
+    if (starts) {
+        if (ctx.hasPreviousName) endTrack(ctx, scene);
+        startTrack(ctx, scene, row.name);
     }
-    for (const QString &node : nodes)
+    const int i = starts ? 0 : ctx.previousTrackRows;
+    const char *gap = i % 8 == 0 ? "\n\t\t" : " ";
+    QByteArray &out = ctx.out();
+    out += gap;
+    appendInt(out, row.frame);
+    out += ' ';
+    appendFixedExact(out, scene.plane.x(row.x()));
+    scene.yCurve += gap;
+    appendInt(scene.yCurve, row.frame);
+    scene.yCurve += ' ';
+    appendFixedExact(scene.yCurve, scene.plane.y(row.y()));
+}
+
+void sceneFooter(WriteContext &ctx)
+{
+    Scene &scene = sceneOf(ctx);
+    if (ctx.hasPreviousName) endTrack(ctx, scene);
+    for (size_t n = 1; n < scene.nodes.size(); ++n)
         for (int axis = 0; axis < 2; ++axis) {
             ctx.write("connectAttr \"");
-            ctx.write(node + QLatin1String(curveSuffix[axis]));
+            ctx.write(scene.nodes[n] + QLatin1String(curveSuffix[axis]));
             ctx.write(".o\" \"");
-            ctx.write(node);
+            ctx.write(scene.nodes[n]);
             ctx.write(axis == 0 ? ".tx\";\n" : ".ty\";\n");
         }
     ctx.write("// End of scene\n");
 }
 
-const WriterSteps writer{writeScene, nullptr, nullptr};
+const WriterSteps writer{sceneHeader, sceneRow, sceneFooter};
 
 } // namespace
 
