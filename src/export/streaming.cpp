@@ -83,8 +83,8 @@ public:
 
 // What the writers see of a streamed save: the rows in order, and the
 // census (which looks the file over once, when a writer asks for it before
-// the end). A writer that asks for more or notes something declines the
-// stream. A file per track is written out once its track is done.
+// the end). A writer that asks for more declines the stream; its notes are
+// the save's, as ever. A file per track is written out once its track is done.
 class StreamSink : public SaveContext
 {
 public:
@@ -123,7 +123,6 @@ public:
         m_declined = true;
         return first;
     }
-    void note(const QString &) override { m_declined = true; }
 
     bool declined() const { return m_declined; }
     bool censusTaken() const { return m_census.has_value(); }

@@ -4,9 +4,11 @@
 // into a small table, converted by Apply and written while the next one is
 // read, so memory stays flat at any size. Only a file of its format's plain
 // layout streams, into a target whose writer needs no more than the rows
-// in order (a file per track: each written out once its track is done). Anything else (a note to
-// make, a name to change, a value Apply refuses) declines before a file is put in place, and the
-// conversion then runs on the whole table as ever: both give the same bytes.
+// in order (a file per track: each written out once its track is done).
+// Anything else (a reader's note, a name the target must change, a value
+// Apply refuses) declines before a file is put in place, and the
+// conversion then runs on the whole table as ever: both give the same
+// bytes. A writer's own notes are the save's either way.
 #pragma once
 
 #include "exporter.h"

@@ -82,13 +82,14 @@ QStringList importState(const TrackTable &t, const PlateSettings &s, const Impor
     return out;
 }
 
-// Every file a save wrote, by name (past the folder) and bytes.
-QByteArray savedFiles(const QStringList &written)
+// Every file a save wrote, by name (past the folder) and bytes, and the
+// save's notes.
+QByteArray savedFiles(const ExportResult &saved)
 {
     QByteArray out;
-    for (const QString &path : written)
+    for (const QString &path : saved.written)
         out += QFileInfo(path).fileName().toUtf8() + '\n' + fileContents(path);
-    return out;
+    return out + saved.notes.join(QLatin1Char('\n')).toUtf8();
 }
 
 // The conversion on the whole table: import, Apply, save; every file it wrote.
@@ -103,7 +104,7 @@ QByteArray wholeConversion(const QString &input, const Format &source, const For
     ExportParams params = exportParams(settings, target, output);
     params.inputs = {input};
     const ExportResult saved = exportTable(table, params);
-    return saved.ok() ? savedFiles(saved.written) : QByteArray();
+    return saved.ok() ? savedFiles(saved) : QByteArray();
 }
 
 StreamOutcome streamed(const QString &input, const Format &source, const Format &target,
@@ -145,7 +146,7 @@ QStringList streamingTargets()
             QStringLiteral("nuke-tracker"), QStringLiteral("shake-track"),
             QStringLiteral("fusion-track"), QStringLiteral("combustion-track"),
             QStringLiteral("matchmover"),   QStringLiteral("max-nulls"),
-            QStringLiteral("ae-nulls")};
+            QStringLiteral("ae-nulls"),     QStringLiteral("uvtrack")};
 }
 
 QStringList sampleFiles()
@@ -252,7 +253,7 @@ private slots:
                 }
                 QVERIFY2(outcome.saved.ok(), qPrintable(outcome.saved.error));
                 const QByteArray expected = wholeConversion(input, source, target, given, whole);
-                QVERIFY2(savedFiles(outcome.saved.written) == expected, target.id);
+                QVERIFY2(savedFiles(outcome.saved) == expected, target.id);
                 ++compared;
             }
         }
@@ -297,7 +298,7 @@ private slots:
         QCOMPARE(back.status, Streamed::Read);
         QCOMPARE(back.tracks, 2);
         QCOMPARE(back.saved.tracks, 3);
-        QCOMPARE(savedFiles(back.saved.written),
+        QCOMPARE(savedFiles(back.saved),
                  wholeConversion(twice, source, target, {},
                                  dir.filePath(QStringLiteral("whole/again.txt"))));
     }

@@ -137,57 +137,66 @@ bool looksLikeUvTrack(const QByteArray &data)
     return ok;
 }
 
-void writeUvTrack(WriteContext &ctx)
+void uvHeader(WriteContext &ctx)
 {
-    const std::vector<TrackRun> runs = trackRuns(ctx);
     ctx.write("{\n    \"version\": 4,\n    \"num_points\": ");
-    ctx.writeInt(qsizetype(runs.size()));
+    ctx.writeInt(qsizetype(ctx.census().rowCounts.size()));
     ctx.write(",\n    \"is_undistorted\": null,\n    \"points\": [");
-    const double total = std::max(1, ctx.exportRowCount());
-    for (size_t p = 0; p < runs.size(); ++p) {
-        const TrackRun &run = runs[p];
+}
+
+void endPoint(WriteContext &ctx)
+{
+    ctx.write("\n            ],\n            \"3d\": {\"x\": null, \"y\": null, \"z\": null, "
+              "\"x_lock\": null, \"y_lock\": null, \"z_lock\": null}\n        }");
+}
+
+// A point opens at its track's first row and closes before the next track's.
+void uvRow(WriteContext &ctx, const ExportRow &row)
+{
+    const bool starts = !ctx.hasPreviousName || row.name != ctx.previousName;
+    if (starts) {
+        if (ctx.hasPreviousName) endPoint(ctx);
         QByteArray &out = ctx.out();
-        out +=
-            p == 0 ? "\n        {\n            \"name\": " : ",\n        {\n            \"name\": ";
-        appendQuoted(out, run.name, Literal::JavaScript);
+        out += ctx.trackCounter == 0 ? "\n        {\n            \"name\": "
+                                     : ",\n        {\n            \"name\": ";
+        appendQuoted(out, row.name, Literal::JavaScript);
         out += ",\n            \"id\": ";
-        appendInt(out, qsizetype(p) + 1);
+        appendInt(out, ++ctx.trackCounter);
         out += ",\n            \"set_name\": \"markerSet\",\n            \"per_frame\": [";
-        for (int i = 0; i < run.count; ++i) {
-            const ExportRow row = ctx.exportRow(run.first + i);
-            char pos[2 * MaxFixedExactLength + 8];
-            int length = 0;
-            pos[length++] = '[';
-            length += formatFixedExact(pos + length, row.x());
-            pos[length++] = ',';
-            length += formatFixedExact(pos + length, row.y());
-            pos[length++] = ']';
-            QByteArray &keys = ctx.out();
-            keys += i == 0 ? "\n                {\"frame\":" : ",\n                {\"frame\":";
-            appendInt(keys, row.frame);
-            keys += ",\"pos_dist\":";
-            keys.append(pos, length);
-            keys += ",\"pos\":";
-            keys.append(pos, length);
-            keys += ",\"weight\":1.0}";
-            if (!ctx.mayFlushAtRow(run.first + i, total)) return;
-        }
-        ctx.write("\n            ],\n            \"3d\": {\"x\": null, \"y\": null, \"z\": null, "
-                  "\"x_lock\": null, \"y_lock\": null, \"z_lock\": null}\n        }");
     }
+    char pos[2 * MaxFixedExactLength + 8];
+    int length = 0;
+    pos[length++] = '[';
+    length += formatFixedExact(pos + length, row.x());
+    pos[length++] = ',';
+    length += formatFixedExact(pos + length, row.y());
+    pos[length++] = ']';
+    QByteArray &keys = ctx.out();
+    keys += starts ? "\n                {\"frame\":" : ",\n                {\"frame\":";
+    appendInt(keys, row.frame);
+    keys += ",\"pos_dist\":";
+    keys.append(pos, length);
+    keys += ",\"pos\":";
+    keys.append(pos, length);
+    keys += ",\"weight\":1.0}";
+}
+
+void uvFooter(WriteContext &ctx)
+{
+    if (ctx.hasPreviousName) endPoint(ctx);
     ctx.write("\n    ],\n    \"camera\": {\n        \"resolution\": [");
     ctx.writeInt(ctx.windowWidth);
     ctx.write(", ");
     ctx.writeInt(ctx.windowHeight);
     ctx.write("],\n        \"film_back_cm\": null,\n        \"lens_center_offset_cm\": null,\n"
               "        \"per_frame\": []\n    }\n}\n");
-    if (!runs.empty())
+    if (ctx.hasPreviousName)
         ctx.note(QStringLiteral("the .uv file holds each position twice, as tracked and without "
                                 "lens distortion (\"pos\"): both are the table's, as Corvane "
                                 "knows no lens."));
 }
 
-const WriterSteps writer{writeUvTrack, nullptr, nullptr};
+const WriterSteps writer{uvHeader, uvRow, uvFooter};
 
 } // namespace
 
