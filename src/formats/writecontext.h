@@ -83,12 +83,6 @@ public:
         Q_UNUSED(done);
         return true;
     }
-    // The same at a row of the save, counted over the whole save (most
-    // tracks are shorter than the pieces): every 4096th row offers a flush.
-    bool mayFlushAtRow(int exportRow, double totalRows)
-    {
-        return (exportRow & 4095) != 4095 || mayFlush(exportRow / totalRows);
-    }
     // Per-track formats: further text goes to the track's own file (the
     // target's stem, "_", the name made safe, the format's extension).
     virtual void switchToTrackFile(const QString &trackName) = 0;

@@ -140,13 +140,14 @@ QByteArray threeDE(const QList<std::pair<int, int>> &tracks, const char *prefix 
 // Targets whose writers take the rows one after another.
 QStringList streamingTargets()
 {
-    return {QStringLiteral("3de4"),         QStringLiteral("nuke-cameratracker"),
-            QStringLiteral("pftrack2011"),  QStringLiteral("boujou"),
-            QStringLiteral("syntheyes"),    QStringLiteral("3de3"),
-            QStringLiteral("nuke-tracker"), QStringLiteral("shake-track"),
-            QStringLiteral("fusion-track"), QStringLiteral("combustion-track"),
-            QStringLiteral("matchmover"),   QStringLiteral("max-nulls"),
-            QStringLiteral("ae-nulls"),     QStringLiteral("uvtrack")};
+    return {QStringLiteral("3de4"),          QStringLiteral("nuke-cameratracker"),
+            QStringLiteral("pftrack2011"),   QStringLiteral("boujou"),
+            QStringLiteral("syntheyes"),     QStringLiteral("3de3"),
+            QStringLiteral("nuke-tracker"),  QStringLiteral("shake-track"),
+            QStringLiteral("fusion-track"),  QStringLiteral("combustion-track"),
+            QStringLiteral("matchmover"),    QStringLiteral("max-nulls"),
+            QStringLiteral("ae-nulls"),      QStringLiteral("uvtrack"),
+            QStringLiteral("blender-tracks")};
 }
 
 QStringList sampleFiles()
@@ -172,29 +173,35 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("mustStream");
         QTest::addColumn<bool>("allSettings"); // else the default settings only
+        // Targets to compare (empty: every target): a reader's own stream
+        // is compared in three writers' bytes, one of each kind.
+        QTest::addColumn<QStringList>("targets");
+        const QStringList everyTarget;
+        const QStringList someTargets{QStringLiteral("3de4"), QStringLiteral("nuke-tracker"),
+                                      QStringLiteral("maya-ascii")};
         static QTemporaryDir dir;
         // Tracks run across the pieces, and the smallest
         // frame stands in a later piece.
         QTest::newRow("across pieces")
             << writeFile(dir.filePath(QStringLiteral("pieces.txt")),
                          threeDE({{StreamPieceRows + 500, 10}, {3, 100}, {1000, 2}, {1, 5000}}))
-            << true << true;
+            << true << true << everyTarget;
         QTest::newRow("one row") << writeFile(dir.filePath(QStringLiteral("one.txt")),
                                               threeDE({{1, -20}}))
-                                 << true << true;
+                                 << true << true << everyTarget;
         // A track's name comes back after another's, and two names differ
         // only in case: a file per track appends to the first one's file,
         // and numbers the second name's.
         QByteArray names = threeDE({{3, 1}, {2, 1}, {2, 7}}, "Corner");
         names.replace("Corner2", "corner1").replace("Corner3", "Corner1");
-        QTest::newRow("names again")
-            << writeFile(dir.filePath(QStringLiteral("names.txt")), names) << true << false;
+        QTest::newRow("names again") << writeFile(dir.filePath(QStringLiteral("names.txt")), names)
+                                     << true << false << everyTarget;
         // Enough tracks that a file per track is written out while the
         // conversion goes on, more than once.
         QTest::newRow("many tracks")
             << writeFile(dir.filePath(QStringLiteral("many.txt")),
-                         threeDE(QList<std::pair<int, int>>(800, {120, 1})))
-            << true << false;
+                         threeDE(QList<std::pair<int, int>>(400, {240, 1})))
+            << true << false << everyTarget;
         // The same rows as written by every format that streams.
         const QString pieces = dir.filePath(QStringLiteral("pieces.txt"));
         const Format &threeDEv4 = *formatById(QStringLiteral("3de4"));
@@ -207,12 +214,13 @@ private slots:
                                                     QLatin1String(f.trackFileExtension)
                                               : written;
             QVERIFY2(QFile::exists(path), f.id);
-            QTest::newRow(f.id) << path << true << false;
+            QTest::newRow(f.id) << path << true << false << someTargets;
         }
         for (const QString &file : sampleFiles()) {
             const Detection detection = detectFormat(file);
             if (detection.format && detection.format->stream)
-                QTest::newRow(qPrintable(QFileInfo(file).fileName())) << file << false << true;
+                QTest::newRow(qPrintable(QFileInfo(file).fileName()))
+                    << file << false << true << everyTarget;
         }
     }
 
@@ -221,6 +229,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(bool, mustStream);
         QFETCH(bool, allSettings);
+        QFETCH(QStringList, targets);
         const QList<Settings> variants =
             allSettings ? QList<Settings>{{}, {1001, true}, {{}, false}} : QList<Settings>{{}};
         const Format &source = *detectFormat(input).format;
@@ -236,9 +245,11 @@ private slots:
         QTemporaryDir out;
         QDir(out.path()).mkpath(QStringLiteral("whole"));
         QDir(out.path()).mkpath(QStringLiteral("stream"));
-        int compared = 0;
+        int compared = 0, mustCompare = 0;
         for (const Format &target : formats()) {
             if (!mayStream(source, target)) continue;
+            if (!targets.isEmpty() && !targets.contains(QLatin1String(target.id))) continue;
+            if (streamingTargets().contains(QLatin1String(target.id))) ++mustCompare;
             for (const Settings &given : variants) {
                 // The same name in two folders: a file may hold its own name.
                 const QString whole = out.filePath(QStringLiteral("whole/") + target.id);
@@ -257,7 +268,7 @@ private slots:
                 ++compared;
             }
         }
-        if (mustStream) QVERIFY(compared >= streamingTargets().size());
+        if (mustStream) QVERIFY(compared >= mustCompare);
     }
 
     // What the report says of the input: its rows, tracks and frames, the

@@ -14,6 +14,8 @@
 
 #include <QSet>
 
+#include <memory>
+
 namespace corvane {
 
 namespace {
@@ -97,9 +99,15 @@ def main():
 main()
 )";
 
-void writeScript(WriteContext &ctx)
+// The track names given so far, apart from each other.
+QSet<QString> &usedNames(WriteContext &ctx)
 {
-    const std::vector<TrackRun> runs = trackRuns(ctx);
+    return *static_cast<QSet<QString> *>(ctx.writerState.get());
+}
+
+void scriptHeader(WriteContext &ctx)
+{
+    ctx.writerState = std::make_shared<QSet<QString>>();
     const TrackCensus &census = ctx.census();
     ctx.write(
         "# 2D tracks for Blender's Movie Clip Editor. Run this script from Blender's Text\n"
@@ -117,37 +125,42 @@ void writeScript(WriteContext &ctx)
     ctx.writeInt(census.lastFrame);
     ctx.write(")\n# The footage's file, to load it as the clip instead.\nFOOTAGE = \"\"\n"
               "# Each track: its name and its keys, (scene frame, x, y).\nTRACKS = [\n");
-    QSet<QString> used;
-    const double total = std::max(1, ctx.exportRowCount());
-    for (const TrackRun &run : runs) {
-        const QString name = blenderName(run.name, used);
-        if (name != run.name)
+}
+
+// A track's entry opens at its first row and closes before the next track's.
+void scriptRow(WriteContext &ctx, const ExportRow &row)
+{
+    const bool starts = !ctx.hasPreviousName || row.name != ctx.previousName;
+    QByteArray &out = ctx.out();
+    if (starts) {
+        if (ctx.hasPreviousName) out += ")),\n";
+        const QString name = blenderName(row.name, usedNames(ctx));
+        if (name != row.name)
             ctx.note(QStringLiteral("track \"%1\" is \"%2\" in Blender: its track names are "
                                     "apart and hold 63 bytes.")
-                         .arg(run.name, name));
-        QByteArray &out = ctx.out();
+                         .arg(row.name, name));
         out += "    (";
         appendQuoted(out, name, Literal::Python);
         out += ", (";
-        for (int i = 0; i < run.count; ++i) {
-            const ExportRow row = ctx.exportRow(run.first + i);
-            QByteArray &keys = ctx.out();
-            keys += i % 3 == 0 ? "\n        (" : " (";
-            appendInt(keys, row.frame);
-            keys += ", ";
-            appendFixedExact(keys, row.x());
-            keys += ", ";
-            appendFixedExact(keys, row.y());
-            keys += "),";
-            if (!ctx.mayFlushAtRow(run.first + i, total)) return;
-        }
-        ctx.write(")),\n");
     }
+    const int i = starts ? 0 : ctx.previousTrackRows;
+    out += i % 3 == 0 ? "\n        (" : " (";
+    appendInt(out, row.frame);
+    out += ", ";
+    appendFixedExact(out, row.x());
+    out += ", ";
+    appendFixedExact(out, row.y());
+    out += "),";
+}
+
+void scriptFooter(WriteContext &ctx)
+{
+    if (ctx.hasPreviousName) ctx.write(")),\n");
     ctx.write("]\n");
     ctx.write(scriptCode);
 }
 
-const WriterSteps writer{writeScript, nullptr, nullptr};
+const WriterSteps writer{scriptHeader, scriptRow, scriptFooter};
 
 } // namespace
 
